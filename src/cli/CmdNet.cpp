@@ -1,9 +1,213 @@
-// verdane-cli commands (placeholder until the library lands).
+// verdane-cli fetch: downloads one web page the way the open-from-URL command
+// does (User-Agent "Halvorn", no-cache, optional proxy with Basic
+// authentication) and writes it as the editor would hold it: line ends CR LF,
+// converted to Shift-JIS, optionally turned from HTML into text.
 #include "CliIo.h"
 #include "Commands.h"
+#include "HttpProt.h"
+#include "KanjiCode.h"
+#include "TextBytes.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 namespace verdane::cli {
 
-int RunFetch(const Args&) { throw CliError("not available in this build yet"); }
+namespace {
+
+constexpr const char* kFetchHelp =
+    "Usage: verdane-cli fetch [OPTIONS] URL OUT\n"
+    "Downloads URL over HTTP/1.0 and writes its body to OUT (\"-\" for standard output)\n"
+    "as the editor would hold it: line ends made CR LF, converted to Shift-JIS.\n"
+    "Relocations are followed (at most 20). A failed download prints the reason\n"
+    "and leaves OUT untouched.\n\n"
+    "Options:\n"
+    "  --proxy HOST[:PORT]    fetch through this HTTP proxy (port 80 when none is given)\n"
+    "  --proxy-user USER      user name for the proxy's Basic authentication\n"
+    "  --proxy-password PASS  password for the proxy's Basic authentication\n"
+    "  --html                 turn the HTML page into plain text\n"
+    "  --timeout SECONDS      give up when the server sends nothing for this long\n"
+    "                         (default 60)\n"
+    "  -h, --help             show this help\n\n"
+    "A user name and password for the server itself can be given in the URL:\n"
+    "  http://USER:PASSWORD@HOST:PORT/PATH\n";
+
+// Joins body blocks into one text with CR LF line ends as they arrive, so the
+// body is copied once. A block already in CR LF form is appended as it is; any
+// other block goes through the editor's line-end rule. A CR at the end of a
+// block waits for the next block, which may start with its LF.
+class LineEndJoiner {
+public:
+    explicit LineEndJoiner(std::string& out) : out_(out) {}
+
+    void Append(std::string_view block) {
+        if (pendingCr_) {
+            pendingCr_ = false;
+            out_ += "\r\n";
+            if (!block.empty() && block.front() == '\n') block.remove_prefix(1);
+        }
+        if (!block.empty() && block.back() == '\r') {
+            pendingCr_ = true;
+            block.remove_suffix(1);
+        }
+        if (IsCrLfOnly(block)) out_.append(block);
+        else out_ += EditorLineEnds(block);
+    }
+
+    // The last line gets its line end too, as every line of the editor's text has one.
+    void Finish() {
+        if (pendingCr_) out_ += "\r\n";
+        pendingCr_ = false;
+        if (!out_.empty() && (out_.size() < 2 || out_.compare(out_.size() - 2, 2, "\r\n") != 0)) out_ += "\r\n";
+    }
+
+private:
+    // True when every LF follows a CR and there are as many CRs as LFs, that is
+    // every line end is already CR LF.
+    static bool IsCrLfOnly(std::string_view s) {
+        std::size_t lfs = 0, crs = 0;
+        const char* p = s.data();
+        const char* end = p + s.size();
+        while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            const char* lf = static_cast<const char*>(hit);
+            if (lf == s.data() || lf[-1] != '\r') return false;
+            ++lfs;
+            p = lf + 1;
+        }
+        p = s.data();
+        while (const void* hit = std::memchr(p, '\r', static_cast<std::size_t>(end - p))) {
+            ++crs;
+            p = static_cast<const char*>(hit) + 1;
+        }
+        return crs == lfs;
+    }
+
+    std::string& out_;
+    bool pendingCr_ = false;
+};
+
+// Whether the bytes are 7-bit without ESC: such a text has no kanji code to
+// convert (no JIS escape, no EUC, Shift-JIS or UTF-8 byte), and ConvertKanjiCode
+// returns it unchanged, so a large ASCII page skips one whole copy.
+bool IsPlainAscii(std::string_view s) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull, kEsc = 0x1B * kOnes;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        std::uint64_t x = w ^ kEsc;  // a zero byte where w holds ESC
+        if ((w & kHigh) || ((x - kOnes) & ~x & kHigh)) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80 || s[i] == 0x1B) return false;
+    return true;
+}
+
+// The one place where the page is turned from HTML into text.
+// TODO(merge): call HtmlToText(text) from src/regex here.
+std::string HtmlToTextForFetch(const std::string& /*text*/) {
+    throw CliError("HTML conversion is not available in this build");
+}
+
+int ParseTimeoutMs(const std::string& text) {
+    std::size_t used = 0;
+    double seconds = 0;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400 * 7)
+        throw UsageError("--timeout needs a number of seconds greater than 0, not '" + text + "'");
+    return static_cast<int>(std::ceil(seconds * 1000));
+}
+
+}  // namespace
+
+int RunFetch(const Args& args) {
+    ParsedArgs parsed = ParseArgs(args, {"--html"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout"}, 2, 2);
+    if (parsed.help) {
+        std::fputs(kFetchHelp, stdout);
+        return 0;
+    }
+    const std::string& url = parsed.positional[0];
+    const std::string& out = parsed.positional[1];
+    if (url.empty()) throw UsageError("the URL is empty");
+    int timeoutMs = 60000;
+    if (const std::string* t = parsed.Value("--timeout")) timeoutMs = ParseTimeoutMs(*t);
+    std::string timeoutText = parsed.Value("--timeout") ? *parsed.Value("--timeout") : "60";
+
+    // The client runs on the Qt event loop of this thread.
+    static int qtArgc = 1;
+    static char qtName[] = "verdane-cli";
+    static char* qtArgv[] = {qtName, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+
+    THttpCli http;
+    http.Agent = "Halvorn";
+    http.NoCache = true;
+    http.ProxyPort = "80";
+    if (const std::string* proxy = parsed.Value("--proxy")) {
+        http.Proxy = *proxy;
+        if (const std::string* user = parsed.Value("--proxy-user")) http.ProxyUsername = *user;
+        if (const std::string* pass = parsed.Value("--proxy-password")) http.ProxyPassword = *pass;
+    } else if (parsed.Value("--proxy-user") || parsed.Value("--proxy-password")) {
+        throw UsageError("--proxy-user and --proxy-password need --proxy");
+    }
+
+    std::string text;
+    LineEndJoiner joiner(text);
+    bool plainAscii = true;
+
+    // A server that accepts the connection and then sends nothing must not hold
+    // the command: the timer restarts on every sign of progress.
+    QTimer silence;
+    silence.setSingleShot(true);
+    silence.setTimerType(Qt::PreciseTimer);
+    bool timedOut = false;
+    QObject::connect(&silence, &QTimer::timeout, [&] {
+        timedOut = true;
+        http.Abort();
+    });
+    auto progress = [&silence, timeoutMs] { silence.start(timeoutMs); };
+    http.OnStateChange = [&](THttpCli& h) {
+        if (h.State() != hsReady) progress();
+    };
+    http.OnHeaderData = [&](THttpCli&) { progress(); };
+    http.OnDocBegin = [&](THttpCli& h) {
+        // Room for the announced length, within reason: the header may lie.
+        constexpr long long kMaxReserve = 512ll << 20;
+        if (h.ContentLength() > 0) text.reserve(static_cast<std::size_t>(std::min(h.ContentLength(), kMaxReserve)) + 1024);
+    };
+    http.OnDocData = [&](THttpCli&, const char* data, int len) {
+        progress();
+        std::string_view block(data, static_cast<std::size_t>(len));
+        plainAscii = plainAscii && IsPlainAscii(block);
+        joiner.Append(block);
+    };
+
+    http.URL = url;
+    try {
+        progress();
+        http.Get();
+    } catch (const EHttpException& e) {
+        if (timedOut) throw CliError("no answer from the server within " + timeoutText + " seconds");
+        throw CliError(e.what());
+    }
+    silence.stop();
+    joiner.Finish();
+
+    if (!plainAscii) text = ConvertKanjiCode(text, kcShiftJis);
+    if (parsed.Has("--html")) text = HtmlToTextForFetch(text);
+    WriteOutput(out, text);
+    return 0;
+}
 
 }  // namespace verdane::cli
