@@ -33,8 +33,8 @@ constexpr const char* kFetchHelp =
     "  --proxy-user USER      user name for the proxy's Basic authentication\n"
     "  --proxy-password PASS  password for the proxy's Basic authentication\n"
     "  --html                 turn the HTML page into plain text\n"
-    "  --timeout SECONDS      give up when the server sends nothing for this long\n"
-    "                         (default 60)\n"
+    "  --timeout SECONDS      give up when the server sends nothing for this long,\n"
+    "                         or when an answer's header takes longer (default 60)\n"
     "  -h, --help             show this help\n\n"
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n";
@@ -169,14 +169,19 @@ int RunFetch(const Args& args) {
     bool plainAscii = true;
 
     // A server that accepts the connection and then sends nothing must not hold
-    // the command: the timer restarts on every sign of progress.
+    // the command: the timer restarts on every sign of progress. An answer's
+    // header counts as one piece, so a server that sends header lines slowly and
+    // without end cannot hold it either.
     QTimer silence;
     silence.setSingleShot(true);
     silence.setTimerType(Qt::PreciseTimer);
     bool timedOut = false;
     bool bodyComplete = false;  // the whole announced body was there when the server fell silent
+    bool inHeader = false;      // an answer's header has begun and not ended
+    bool headerTooSlow = false;
     QObject::connect(&silence, &QTimer::timeout, [&] {
         timedOut = true;
+        headerTooSlow = inHeader && http.State() == hsWaitingHeader;
         bodyComplete = http.State() == hsWaitingBody && http.ContentLength() >= 0 &&
                        http.ReceivedCount() >= http.ContentLength();
         http.Abort();
@@ -185,7 +190,8 @@ int RunFetch(const Args& args) {
     http.OnStateChange = [&](THttpCli& h) {
         if (h.State() != hsReady) progress();
     };
-    http.OnHeaderData = [&](THttpCli&) { progress(); };
+    http.OnHeaderBegin = [&](THttpCli&) { inHeader = true; };
+    http.OnHeaderEnd = [&](THttpCli&) { inHeader = false; };
     http.OnDocBegin = [&](THttpCli& h) {
         // Room for the announced length, within reason: the header may lie.
         constexpr long long kMaxReserve = 512ll << 20;
@@ -206,6 +212,8 @@ int RunFetch(const Args& args) {
         // A server that keeps the connection open after the announced body has
         // still sent the whole page.
         if (!(timedOut && bodyComplete)) {
+            if (headerTooSlow)
+                throw CliError("timed out: the answer's header did not end within " + timeoutText + " s");
             if (timedOut) throw CliError("timed out: no data from the server for " + timeoutText + " s");
             throw CliError(OneLine(e.what()));
         }
