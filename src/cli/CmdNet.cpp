@@ -39,60 +39,6 @@ constexpr const char* kFetchHelp =
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n";
 
-// Joins body blocks into one text with CR LF line ends as they arrive, so the
-// body is copied once. A block already in CR LF form is appended as it is; any
-// other block goes through the editor's line-end rule. A CR at the end of a
-// block waits for the next block, which may start with its LF.
-class LineEndJoiner {
-public:
-    explicit LineEndJoiner(std::string& out) : out_(out) {}
-
-    void Append(std::string_view block) {
-        if (pendingCr_) {
-            pendingCr_ = false;
-            out_ += "\r\n";
-            if (!block.empty() && block.front() == '\n') block.remove_prefix(1);
-        }
-        if (!block.empty() && block.back() == '\r') {
-            pendingCr_ = true;
-            block.remove_suffix(1);
-        }
-        if (IsCrLfOnly(block)) out_.append(block);
-        else out_ += EditorLineEnds(block);
-    }
-
-    // The last line gets its line end too, as every line of the editor's text has one.
-    void Finish() {
-        if (pendingCr_) out_ += "\r\n";
-        pendingCr_ = false;
-        if (!out_.empty() && (out_.size() < 2 || out_.compare(out_.size() - 2, 2, "\r\n") != 0)) out_ += "\r\n";
-    }
-
-private:
-    // True when every LF follows a CR and there are as many CRs as LFs, that is
-    // every line end is already CR LF.
-    static bool IsCrLfOnly(std::string_view s) {
-        std::size_t lfs = 0, crs = 0;
-        const char* p = s.data();
-        const char* end = p + s.size();
-        while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-            const char* lf = static_cast<const char*>(hit);
-            if (lf == s.data() || lf[-1] != '\r') return false;
-            ++lfs;
-            p = lf + 1;
-        }
-        p = s.data();
-        while (const void* hit = std::memchr(p, '\r', static_cast<std::size_t>(end - p))) {
-            ++crs;
-            p = static_cast<const char*>(hit) + 1;
-        }
-        return crs == lfs;
-    }
-
-    std::string& out_;
-    bool pendingCr_ = false;
-};
-
 // A reason on one line: the socket layer's texts may hold a CR LF.
 std::string OneLine(std::string text) {
     for (char& c : text)
@@ -148,7 +94,7 @@ int RunFetch(const Args& args) {
     }
 
     std::string text;
-    LineEndJoiner joiner(text);
+    EditorLineEndJoiner joiner(text);
 
     // A server that accepts the connection and then sends nothing must not hold
     // the command: the timer restarts on every sign of progress. An answer's
