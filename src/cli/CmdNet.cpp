@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <vector>
 
 namespace verdane::cli {
 
@@ -38,6 +41,76 @@ constexpr const char* kFetchHelp =
     "  -h, --help             show this help\n\n"
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n";
+
+// The body as it arrives, in blocks of 4 MB mapped from the system: growing
+// never copies what came before, and each block goes back to the system as soon
+// as it has been joined into the text, so the whole download holds about one
+// copy of the page at any time.
+class BodyBlocks {
+public:
+    BodyBlocks() = default;
+    BodyBlocks(const BodyBlocks&) = delete;
+    BodyBlocks& operator=(const BodyBlocks&) = delete;
+    ~BodyBlocks() {
+        for (auto& b : blocks_) Unmap(b);
+    }
+
+    void Append(const char* data, std::size_t len) {
+        while (len > 0) {
+            if (blocks_.empty() || blocks_.back().used == kBlockSize) NewBlock();
+            Block& b = blocks_.back();
+            const std::size_t n = std::min(len, kBlockSize - b.used);
+            std::memcpy(b.data + b.used, data, n);
+            b.used += n;
+            data += n;
+            len -= n;
+        }
+    }
+
+    // Joins the blocks into `text` with the editor's line ends, giving each
+    // block back once it is copied. `text` is sized once, for the most the
+    // line ends can add (one byte for each CR or LF, and a last CR LF).
+    void JoinWithEditorLineEnds(std::string& text) {
+        std::size_t bound = 2;
+        for (const auto& b : blocks_) bound += b.used + LineEndBytes(b);
+        text.clear();
+        text.reserve(bound);
+        EditorLineEndJoiner joiner(text);
+        for (auto& b : blocks_) {
+            joiner.Append(std::string_view(b.data, b.used));
+            Unmap(b);
+        }
+        blocks_.clear();
+        joiner.Finish();
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+    struct Block {
+        char* data;
+        std::size_t used;
+    };
+
+    void NewBlock() {
+        void* p = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        blocks_.push_back({static_cast<char*>(p), 0});
+    }
+    static void Unmap(Block& b) {
+        if (b.data) ::munmap(b.data, kBlockSize);
+        b.data = nullptr;
+    }
+    static std::size_t LineEndBytes(const Block& b) {
+        std::size_t n = 0;
+        for (char c : {'\r', '\n'})
+            for (const char *p = b.data, *end = b.data + b.used;
+                 (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)))) != nullptr; ++p)
+                ++n;
+        return n;
+    }
+
+    std::vector<Block> blocks_;
+};
 
 // A reason on one line: the socket layer's texts may hold a CR LF.
 std::string OneLine(std::string text) {
@@ -93,8 +166,7 @@ int RunFetch(const Args& args) {
         throw UsageError("--proxy-user and --proxy-password need --proxy");
     }
 
-    std::string text;
-    EditorLineEndJoiner joiner(text);
+    BodyBlocks body;
 
     // A server that accepts the connection and then sends nothing must not hold
     // the command: the timer restarts on every sign of progress. An answer's
@@ -120,15 +192,9 @@ int RunFetch(const Args& args) {
     };
     http.OnHeaderBegin = [&](THttpCli&) { inHeader = true; };
     http.OnHeaderEnd = [&](THttpCli&) { inHeader = false; };
-    http.OnDocBegin = [&](THttpCli& h) {
-        // Room for the announced length, within reason: the header may lie.
-        constexpr long long kMaxReserve = 512ll << 20;
-        if (h.ContentLength() > 0) text.reserve(static_cast<std::size_t>(std::min(h.ContentLength(), kMaxReserve)) + 1024);
-    };
     http.OnDocData = [&](THttpCli&, const char* data, int len) {
         progress();
-        std::string_view block(data, static_cast<std::size_t>(len));
-        joiner.Append(block);
+        if (len > 0) body.Append(data, static_cast<std::size_t>(len));
     };
 
     http.URL = url;
@@ -146,7 +212,8 @@ int RunFetch(const Args& args) {
         }
     }
     silence.stop();
-    joiner.Finish();
+    std::string text;
+    body.JoinWithEditorLineEnds(text);
 
     // The download window leaves the editor as it was when the body is empty;
     // here that is a failure too, so a batch of downloads shows the page that
