@@ -19,7 +19,7 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
-#include <vector>
+#include <utility>
 
 namespace verdane::cli {
 
@@ -42,74 +42,70 @@ constexpr const char* kFetchHelp =
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n";
 
-// The body as it arrives, in blocks of 4 MB mapped from the system: growing
-// never copies what came before, and each block goes back to the system as soon
-// as it has been joined into the text, so the whole download holds about one
-// copy of the page at any time.
-class BodyBlocks {
+// The page as it arrives, in one mapping of the system's that grows in place
+// or moves by its page tables (mremap): growing never copies the bytes already
+// received, and large memory pages keep the page faults few. While each block
+// is still in the cache it is checked for line ends other than CR LF, so a page
+// that already has the editor's line ends is written from where it arrived.
+class PageBuffer {
 public:
-    BodyBlocks() = default;
-    BodyBlocks(const BodyBlocks&) = delete;
-    BodyBlocks& operator=(const BodyBlocks&) = delete;
-    ~BodyBlocks() {
-        for (auto& b : blocks_) Unmap(b);
+    PageBuffer() = default;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    ~PageBuffer() { Release(); }
+
+    void Append(const char* bytes, std::size_t len) {
+        if (len == 0) return;
+        if (size_ + len + 2 > capacity_) Grow(size_ + len + 2);  // room for a last CR LF
+        std::memcpy(data_ + size_, bytes, len);
+        const std::size_t from = size_;
+        size_ += len;
+        if (crLfOnly_) crLfOnly_ = LineEndsPairedFrom(std::string_view(data_, size_), from);
     }
 
-    void Append(const char* data, std::size_t len) {
-        while (len > 0) {
-            if (blocks_.empty() || blocks_.back().used == kBlockSize) NewBlock();
-            Block& b = blocks_.back();
-            const std::size_t n = std::min(len, kBlockSize - b.used);
-            std::memcpy(b.data + b.used, data, n);
-            b.used += n;
-            data += n;
-            len -= n;
+    // The whole page with the editor's line ends, the last line's included:
+    // in this buffer when it had them already, otherwise made in `copy` (and
+    // this buffer given back).
+    std::pair<char*, std::size_t> Finish(std::string& copy) {
+        if (crLfOnly_ && (size_ == 0 || data_[size_ - 1] != '\r')) {
+            if (size_ > 0 && (size_ < 2 || data_[size_ - 1] != '\n')) {
+                data_[size_++] = '\r';
+                data_[size_++] = '\n';
+            }
+            return {data_, size_};
         }
-    }
-
-    // Joins the blocks into `text` with the editor's line ends, giving each
-    // block back once it is copied. `text` is sized once, for the most the
-    // line ends can add (one byte for each CR or LF, and a last CR LF).
-    void JoinWithEditorLineEnds(std::string& text) {
-        std::size_t bound = 2;
-        for (const auto& b : blocks_) bound += b.used + LineEndBytes(b);
-        text.clear();
-        text.reserve(bound);
-        EditorLineEndJoiner joiner(text);
-        for (auto& b : blocks_) {
-            joiner.Append(std::string_view(b.data, b.used));
-            Unmap(b);
-        }
-        blocks_.clear();
+        copy.clear();
+        EditorLineEndJoiner joiner(copy);
+        copy.reserve(size_ + size_ / 16 + 2);
+        joiner.Append(std::string_view(data_, size_));
         joiner.Finish();
+        Release();
+        return {copy.data(), copy.size()};
     }
 
 private:
-    static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
-    struct Block {
-        char* data;
-        std::size_t used;
-    };
-
-    void NewBlock() {
-        void* p = ::mmap(nullptr, kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void Grow(std::size_t need) {
+        constexpr std::size_t kUnit = std::size_t{2} << 20;  // one large memory page
+        std::size_t capacity = std::max<std::size_t>(capacity_ * 2, std::size_t{16} << 20);
+        while (capacity < need) capacity *= 2;
+        capacity = (capacity + kUnit - 1) / kUnit * kUnit;
+        void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) throw std::bad_alloc();
-        blocks_.push_back({static_cast<char*>(p), 0});
-    }
-    static void Unmap(Block& b) {
-        if (b.data) ::munmap(b.data, kBlockSize);
-        b.data = nullptr;
-    }
-    static std::size_t LineEndBytes(const Block& b) {
-        std::size_t n = 0;
-        for (char c : {'\r', '\n'})
-            for (const char *p = b.data, *end = b.data + b.used;
-                 (p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(end - p)))) != nullptr; ++p)
-                ++n;
-        return n;
+        data_ = static_cast<char*>(p);
+        capacity_ = capacity;
+        ::madvise(data_, capacity_, MADV_HUGEPAGE);  // only a hint: fine if refused
     }
 
-    std::vector<Block> blocks_;
+    void Release() {
+        if (data_) ::munmap(data_, capacity_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+    bool crLfOnly_ = true;
 };
 
 // A reason on one line: the socket layer's texts may hold a CR LF.
@@ -166,7 +162,7 @@ int RunFetch(const Args& args) {
         throw UsageError("--proxy-user and --proxy-password need --proxy");
     }
 
-    BodyBlocks body;
+    PageBuffer body;
 
     // A server that accepts the connection and then sends nothing must not hold
     // the command: the timer restarts on every sign of progress. An answer's
@@ -212,19 +208,22 @@ int RunFetch(const Args& args) {
         }
     }
     silence.stop();
-    std::string text;
-    body.JoinWithEditorLineEnds(text);
+    std::string copy;
+    auto [data, size] = body.Finish(copy);
 
     // The download window leaves the editor as it was when the body is empty;
     // here that is a failure too, so a batch of downloads shows the page that
     // gave nothing instead of an empty file.
-    if (text.empty()) throw CliError("the server sent an empty page");
-    ConvertKanjiCodeInPlace(text, kcShiftJis);
+    if (size == 0) throw CliError("the server sent an empty page");
+    std::string aside;
+    size = ConvertToShiftJisInBuffer(data, size, aside);
+    std::string_view page = size == kConvertedAside ? std::string_view(aside) : std::string_view(data, size);
     if (parsed.Has("--html")) {
         regex::TAWKStr awk;
-        text = regex::HtmlToText(awk, text);
+        aside = regex::HtmlToText(awk, page);
+        page = aside;
     }
-    WriteOutput(out, text);
+    WriteOutput(out, page);
     return 0;
 }
 
