@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <utility>
 
 namespace verdane::cli {
 
@@ -39,58 +42,77 @@ constexpr const char* kFetchHelp =
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n";
 
-// Joins body blocks into one text with CR LF line ends as they arrive, so the
-// body is copied once. A block already in CR LF form is appended as it is; any
-// other block goes through the editor's line-end rule. A CR at the end of a
-// block waits for the next block, which may start with its LF.
-class LineEndJoiner {
+// The page as it arrives, in one mapping of the system's that grows in place
+// or moves by its page tables (mremap): growing never copies the bytes already
+// received, and large memory pages keep the page faults few. While each block
+// is still in the cache it is checked for line ends other than CR LF, so a page
+// that already has the editor's line ends is written from where it arrived.
+class PageBuffer {
 public:
-    explicit LineEndJoiner(std::string& out) : out_(out) {}
+    PageBuffer() = default;
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+    ~PageBuffer() { Release(); }
 
-    void Append(std::string_view block) {
-        if (pendingCr_) {
-            pendingCr_ = false;
-            out_ += "\r\n";
-            if (!block.empty() && block.front() == '\n') block.remove_prefix(1);
-        }
-        if (!block.empty() && block.back() == '\r') {
-            pendingCr_ = true;
-            block.remove_suffix(1);
-        }
-        if (IsCrLfOnly(block)) out_.append(block);
-        else out_ += EditorLineEnds(block);
+    void Append(const char* bytes, std::size_t len) {
+        if (len == 0) return;
+        if (size_ + len + 2 > capacity_) Grow(size_ + len + 2);  // room for a last CR LF
+        std::memcpy(data_ + size_, bytes, len);
+        const std::size_t from = size_;
+        size_ += len;
+        if (crLfOnly_) crLfOnly_ = LineEndsPairedFrom(std::string_view(data_, size_), from);
     }
 
-    // The last line gets its line end too, as every line of the editor's text has one.
-    void Finish() {
-        if (pendingCr_) out_ += "\r\n";
-        pendingCr_ = false;
-        if (!out_.empty() && (out_.size() < 2 || out_.compare(out_.size() - 2, 2, "\r\n") != 0)) out_ += "\r\n";
+    // The whole page with the editor's line ends, the last line's included:
+    // in this buffer when it had them already, otherwise made in `copy` (and
+    // this buffer given back).
+    std::pair<char*, std::size_t> Finish(std::string& copy) {
+        if (crLfOnly_ && (size_ == 0 || data_[size_ - 1] != '\r')) {
+            if (size_ > 0 && (size_ < 2 || data_[size_ - 1] != '\n')) {
+                data_[size_++] = '\r';
+                data_[size_++] = '\n';
+            }
+            return {data_, size_};
+        }
+        // The copy grows as the buffer is given back a piece at a time, so the
+        // two together hold about one page.
+        copy.clear();
+        copy.reserve(size_ + size_ / 16 + 2);
+        EditorLineEndJoiner joiner(copy);
+        constexpr std::size_t kPiece = std::size_t{4} << 20;  // whole pages: data_ comes from mmap
+        for (std::size_t at = 0; at < size_; at += kPiece) {
+            const std::size_t n = std::min(kPiece, size_ - at);
+            joiner.Append(std::string_view(data_ + at, n));
+            if (n == kPiece) ::madvise(data_ + at, n, MADV_DONTNEED);
+        }
+        joiner.Finish();
+        Release();
+        return {copy.data(), copy.size()};
     }
 
 private:
-    // True when every LF follows a CR and there are as many CRs as LFs, that is
-    // every line end is already CR LF.
-    static bool IsCrLfOnly(std::string_view s) {
-        std::size_t lfs = 0, crs = 0;
-        const char* p = s.data();
-        const char* end = p + s.size();
-        while (const void* hit = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
-            const char* lf = static_cast<const char*>(hit);
-            if (lf == s.data() || lf[-1] != '\r') return false;
-            ++lfs;
-            p = lf + 1;
-        }
-        p = s.data();
-        while (const void* hit = std::memchr(p, '\r', static_cast<std::size_t>(end - p))) {
-            ++crs;
-            p = static_cast<const char*>(hit) + 1;
-        }
-        return crs == lfs;
+    void Grow(std::size_t need) {
+        constexpr std::size_t kUnit = std::size_t{2} << 20;  // one large memory page
+        std::size_t capacity = std::max<std::size_t>(capacity_ * 2, std::size_t{16} << 20);
+        while (capacity < need) capacity *= 2;
+        capacity = (capacity + kUnit - 1) / kUnit * kUnit;
+        void* p = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        data_ = static_cast<char*>(p);
+        capacity_ = capacity;
+        ::madvise(data_, capacity_, MADV_HUGEPAGE);  // only a hint: fine if refused
     }
 
-    std::string& out_;
-    bool pendingCr_ = false;
+    void Release() {
+        if (data_) ::munmap(data_, capacity_);
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
+    char* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+    bool crLfOnly_ = true;
 };
 
 // A reason on one line: the socket layer's texts may hold a CR LF.
@@ -147,8 +169,7 @@ int RunFetch(const Args& args) {
         throw UsageError("--proxy-user and --proxy-password need --proxy");
     }
 
-    std::string text;
-    LineEndJoiner joiner(text);
+    PageBuffer body;
 
     // A server that accepts the connection and then sends nothing must not hold
     // the command: the timer restarts on every sign of progress. An answer's
@@ -174,15 +195,9 @@ int RunFetch(const Args& args) {
     };
     http.OnHeaderBegin = [&](THttpCli&) { inHeader = true; };
     http.OnHeaderEnd = [&](THttpCli&) { inHeader = false; };
-    http.OnDocBegin = [&](THttpCli& h) {
-        // Room for the announced length, within reason: the header may lie.
-        constexpr long long kMaxReserve = 512ll << 20;
-        if (h.ContentLength() > 0) text.reserve(static_cast<std::size_t>(std::min(h.ContentLength(), kMaxReserve)) + 1024);
-    };
     http.OnDocData = [&](THttpCli&, const char* data, int len) {
         progress();
-        std::string_view block(data, static_cast<std::size_t>(len));
-        joiner.Append(block);
+        if (len > 0) body.Append(data, static_cast<std::size_t>(len));
     };
 
     http.URL = url;
@@ -200,18 +215,22 @@ int RunFetch(const Args& args) {
         }
     }
     silence.stop();
-    joiner.Finish();
+    std::string copy;
+    auto [data, size] = body.Finish(copy);
 
     // The download window leaves the editor as it was when the body is empty;
     // here that is a failure too, so a batch of downloads shows the page that
     // gave nothing instead of an empty file.
-    if (text.empty()) throw CliError("the server sent an empty page");
-    ConvertKanjiCodeInPlace(text, kcShiftJis);
+    if (size == 0) throw CliError("the server sent an empty page");
+    std::string aside;
+    size = ConvertToShiftJisInBuffer(data, size, aside);
+    std::string_view page = size == kConvertedAside ? std::string_view(aside) : std::string_view(data, size);
     if (parsed.Has("--html")) {
         regex::TAWKStr awk;
-        text = regex::HtmlToText(awk, text);
+        aside = regex::HtmlToText(awk, page);
+        page = aside;
     }
-    WriteOutput(out, text);
+    WriteOutput(out, page);
     return 0;
 }
 
