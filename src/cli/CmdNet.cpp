@@ -1,4 +1,4 @@
-// verdane-cli fetch: downloads one web page the way the open-from-URL command
+// verdane-cli fetch: downloads one web page (http or https) the way the open-from-URL command
 // does (User-Agent "Halvorn", no-cache, optional proxy with Basic
 // authentication) and writes it as the editor would hold it: line ends CR LF,
 // converted to Shift-JIS, optionally turned from HTML into text.
@@ -10,7 +10,6 @@
 #include "TextBytes.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +26,9 @@ namespace {
 
 constexpr const char* kFetchHelp =
     "Usage: verdane-cli fetch [OPTIONS] URL OUT\n"
-    "Downloads URL over HTTP/1.0 and writes its body to OUT (\"-\" for standard output)\n"
-    "as the editor would hold it: line ends made CR LF, converted to Shift-JIS.\n"
+    "Downloads an http:// or https:// URL over HTTP/1.0 and writes its body to OUT\n"
+    "(\"-\" for standard output) as the editor would hold it: line ends made CR LF,\n"
+    "converted to Shift-JIS.\n"
     "Relocations are followed (at most 20). A failed download prints the reason\n"
     "and leaves OUT untouched.\n\n"
     "Options:\n"
@@ -36,11 +36,15 @@ constexpr const char* kFetchHelp =
     "  --proxy-user USER      user name for the proxy's Basic authentication\n"
     "  --proxy-password PASS  password for the proxy's Basic authentication\n"
     "  --html                 turn the HTML page into plain text\n"
+    "  --insecure             do not verify the certificates of https servers (anyone\n"
+    "                         between you and the server can read and change the page)\n"
     "  --timeout SECONDS      give up when the server sends nothing for this long,\n"
     "                         or when an answer's header takes longer (default 60)\n"
     "  -h, --help             show this help\n\n"
     "A user name and password for the server itself can be given in the URL:\n"
-    "  http://USER:PASSWORD@HOST:PORT/PATH\n";
+    "  http://USER:PASSWORD@HOST:PORT/PATH\n"
+    "https servers are verified against the system's certificate authorities;\n"
+    "SSL_CERT_FILE and SSL_CERT_DIR name other ones.\n";
 
 // The page as it arrives, in one mapping of the system's that grows in place
 // or moves by its page tables (mremap): growing never copies the bytes already
@@ -138,7 +142,8 @@ int ParseTimeoutMs(const std::string& text) {
 }  // namespace
 
 int RunFetch(const Args& args) {
-    ParsedArgs parsed = ParseArgs(args, {"--html"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout"}, 2, 2);
+    ParsedArgs parsed =
+        ParseArgs(args, {"--html", "--insecure"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout"}, 2, 2);
     if (parsed.help) {
         std::fputs(kFetchHelp, stdout);
         return 0;
@@ -148,7 +153,6 @@ int RunFetch(const Args& args) {
     if (url.empty()) throw UsageError("the URL is empty");
     int timeoutMs = 60000;
     if (const std::string* t = parsed.Value("--timeout")) timeoutMs = ParseTimeoutMs(*t);
-    std::string timeoutText = parsed.Value("--timeout") ? *parsed.Value("--timeout") : "60";
 
     // The client runs on the Qt event loop of this thread.
     static int qtArgc = 1;
@@ -161,6 +165,13 @@ int RunFetch(const Args& args) {
     http.Agent = "Halvorn";
     http.NoCache = true;
     http.ProxyPort = "80";
+    // The client gives up on a server that sends nothing, or whose answer's
+    // header does not end, for this long.
+    http.TimeoutMs = timeoutMs;
+    if (parsed.Has("--insecure")) {
+        http.SslVerifyPeer = false;
+        std::fputs("verdane-cli fetch: warning: --insecure: the server's certificate is not verified\n", stderr);
+    }
     if (const std::string* proxy = parsed.Value("--proxy")) {
         http.Proxy = *proxy;
         if (const std::string* user = parsed.Value("--proxy-user")) http.ProxyUsername = *user;
@@ -171,50 +182,16 @@ int RunFetch(const Args& args) {
 
     PageBuffer body;
 
-    // A server that accepts the connection and then sends nothing must not hold
-    // the command: the timer restarts on every sign of progress. An answer's
-    // header counts as one piece, so a server that sends header lines slowly and
-    // without end cannot hold it either.
-    QTimer silence;
-    silence.setSingleShot(true);
-    silence.setTimerType(Qt::PreciseTimer);
-    bool timedOut = false;
-    bool bodyComplete = false;  // the whole announced body was there when the server fell silent
-    bool inHeader = false;      // an answer's header has begun and not ended
-    bool headerTooSlow = false;
-    QObject::connect(&silence, &QTimer::timeout, [&] {
-        timedOut = true;
-        headerTooSlow = inHeader && http.State() == hsWaitingHeader;
-        bodyComplete = http.State() == hsWaitingBody && http.ContentLength() >= 0 &&
-                       http.ReceivedCount() >= http.ContentLength();
-        http.Abort();
-    });
-    auto progress = [&silence, timeoutMs] { silence.start(timeoutMs); };
-    http.OnStateChange = [&](THttpCli& h) {
-        if (h.State() != hsReady) progress();
-    };
-    http.OnHeaderBegin = [&](THttpCli&) { inHeader = true; };
-    http.OnHeaderEnd = [&](THttpCli&) { inHeader = false; };
     http.OnDocData = [&](THttpCli&, const char* data, int len) {
-        progress();
         if (len > 0) body.Append(data, static_cast<std::size_t>(len));
     };
 
     http.URL = url;
     try {
-        progress();
         http.Get();
     } catch (const EHttpException& e) {
-        // A server that keeps the connection open after the announced body has
-        // still sent the whole page.
-        if (!(timedOut && bodyComplete)) {
-            if (headerTooSlow)
-                throw CliError("timed out: the answer's header did not end within " + timeoutText + " s");
-            if (timedOut) throw CliError("timed out: no data from the server for " + timeoutText + " s");
-            throw CliError(OneLine(e.what()));
-        }
+        throw CliError(OneLine(e.what()));
     }
-    silence.stop();
     std::string copy;
     auto [data, size] = body.Finish(copy);
 

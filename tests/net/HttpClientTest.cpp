@@ -2,6 +2,7 @@
 // request heads, relocations, error answers, broken connections, aborts in
 // every state, and that no failure leaves a socket open or the client busy.
 #include "HttpProt.h"
+#include "HttpTestSupport.h"
 #include "NetTestSupport.h"
 #include "TestHttpServer.h"
 
@@ -42,16 +43,9 @@ protected:
         EXPECT_TRUE(FdCountReturnsTo(fdsBefore_)) << "a socket was left open";
     }
 
-    // Runs Get; returns the exception's message and code, or "" / 0.
     std::pair<std::string, int> Get(const std::string& url) {
         body_.clear();
-        http_->URL = url;
-        try {
-            http_->Get();
-        } catch (const EHttpException& e) {
-            return {e.what(), e.ErrorCode};
-        }
-        return {"", 0};
+        return GetOutcome(*http_, url);
     }
 
     // The client is idle, holds no socket, and the next request works.
@@ -88,8 +82,9 @@ TEST_F(HttpClient, TakesCredentialsPortAndQueryFromTheUrl) {
     std::string url = "http://joe:s3cret@127.0.0.1:" + std::to_string(server_->Port()) + "/dir/page.cgi?x=1&y=2";
     auto [error, code] = Get(url);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(http_->Username, "joe");
-    EXPECT_EQ(http_->Password, "s3cret");
+    // The credentials were this request's alone: the properties stay as they were.
+    EXPECT_EQ(http_->Username, "");
+    EXPECT_EQ(http_->Password, "");
     EXPECT_EQ(http_->DocumentName(), "page.cgi");
     EXPECT_EQ(server_->LastRequest(), "GET /dir/page.cgi?x=1&y=2 HTTP/1.0\r\nAccept: " + kDefaultAccept +
                                          "\r\nUser-Agent: Mozilla/3.0 (compatible)\r\nHost: 127.0.0.1\r\n"
@@ -333,7 +328,8 @@ TEST_F(HttpClient, FollowsAbsoluteRootedAndBareRelocations) {
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[1].substr(0, 20), "GET /r2 HTTP/1.0\r\nAc");
     EXPECT_EQ(requests[2].substr(0, 20), "GET /r3 HTTP/1.0\r\nAc");
-    EXPECT_EQ(requests[3].substr(0, requests[3].find("\r\n")), "GET http://127.0.0.1:" + port + "/final.html HTTP/1.0");
+    // A server is asked for its own path, never for an absolute URL.
+    EXPECT_EQ(requests[3].substr(0, requests[3].find("\r\n")), "GET /final.html HTTP/1.0");
     EXPECT_NE(requests[3].find("Host: 127.0.0.1\r\n"), std::string::npos);
 }
 
