@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +41,9 @@ constexpr const char* kFetchHelp =
     "                         between you and the server can read and change the page)\n"
     "  --timeout SECONDS      give up when the server sends nothing for this long,\n"
     "                         or when an answer's header takes longer (default 60)\n"
+    "  --max-size SIZE        fail when the page is larger: bytes, or a number with K, M\n"
+    "                         or G (default 256M, the largest text a DOC database\n"
+    "                         holds; 0: no limit)\n"
     "  -h, --help             show this help\n\n"
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n"
@@ -126,6 +130,18 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// A size of --max-size: decimal digits with an optional K, M or G (1024-based).
+long long ParseSize(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    std::string unit = text.substr(digits);
+    int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20
+                                 : unit == "G" || unit == "g" ? 30 : -1;
+    if (digits == 0 || digits > 12 || shift < 0)
+        throw UsageError("--max-size needs a size in bytes, or a number with K, M or G, not '" + text + "'");
+    return std::stoll(text.substr(0, digits)) << shift;
+}
+
 int ParseTimeoutMs(const std::string& text) {
     std::size_t used = 0;
     double seconds = 0;
@@ -143,7 +159,7 @@ int ParseTimeoutMs(const std::string& text) {
 
 int RunFetch(const Args& args) {
     ParsedArgs parsed =
-        ParseArgs(args, {"--html", "--insecure"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout"}, 2, 2);
+        ParseArgs(args, {"--html", "--insecure"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout", "--max-size"}, 2, 2);
     if (parsed.help) {
         std::fputs(kFetchHelp, stdout);
         return 0;
@@ -168,6 +184,7 @@ int RunFetch(const Args& args) {
     // The client gives up on a server that sends nothing, or whose answer's
     // header does not end, for this long.
     http.TimeoutMs = timeoutMs;
+    if (const std::string* size = parsed.Value("--max-size")) http.MaxBodySize = ParseSize(*size);
     if (parsed.Has("--insecure")) {
         http.SslVerifyPeer = false;
         std::fputs("verdane-cli fetch: warning: --insecure: the server's certificate is not verified\n", stderr);
