@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -32,11 +33,26 @@ constexpr const char* kFetchHelp =
     "                         between you and the server can read and change the page)\n"
     "  --timeout SECONDS      give up when the server sends nothing for this long,\n"
     "                         or when an answer's header takes longer (default 60)\n"
+    "  --max-size SIZE        fail when the page is larger: bytes, or a number with K, M\n"
+    "                         or G (default 256M, the largest text a DOC database\n"
+    "                         holds; 0: no limit)\n"
     "  -h, --help             show this help\n\n"
     "A user name and password for the server itself can be given in the URL:\n"
     "  http://USER:PASSWORD@HOST:PORT/PATH\n"
     "https servers are verified against the system's certificate authorities;\n"
     "SSL_CERT_FILE and SSL_CERT_DIR name other ones.\n";
+
+// A size of --max-size: decimal digits with an optional K, M or G (1024-based).
+long long ParseSize(const std::string& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    std::string unit = text.substr(digits);
+    int shift = unit.empty() ? 0 : unit == "K" || unit == "k" ? 10 : unit == "M" || unit == "m" ? 20
+                                 : unit == "G" || unit == "g" ? 30 : -1;
+    if (digits == 0 || digits > 12 || shift < 0)
+        throw UsageError("--max-size needs a size in bytes, or a number with K, M or G, not '" + text + "'");
+    return std::stoll(text.substr(0, digits)) << shift;
+}
 
 int ParseTimeoutMs(const std::string& text) {
     std::size_t used = 0;
@@ -55,7 +71,7 @@ int ParseTimeoutMs(const std::string& text) {
 
 int RunFetch(const Args& args) {
     ParsedArgs parsed =
-        ParseArgs(args, {"--html", "--insecure"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout"}, 2, 2);
+        ParseArgs(args, {"--html", "--insecure"}, {"--proxy", "--proxy-user", "--proxy-password", "--timeout", "--max-size"}, 2, 2);
     if (parsed.help) {
         std::fputs(kFetchHelp, stdout);
         return 0;
@@ -76,6 +92,7 @@ int RunFetch(const Args& args) {
     core::FetchRequest request;
     request.url = url;
     request.timeoutMs = timeoutMs;
+    if (const std::string* size = parsed.Value("--max-size")) request.maxBodySize = ParseSize(*size);
     request.html = parsed.Has("--html");
     if (parsed.Has("--insecure")) {
         request.verifyPeer = false;
